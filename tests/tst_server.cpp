@@ -1,0 +1,344 @@
+#include "core/errors.h"
+#include "core/money.h"
+#include "corefixture.h"
+#include "data/schema.h"
+#include "data/server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A shop on a database server: its tables made by initdb, the connection file of a till's folder,
+// and several tills selling and paying at the same moment.
+class TestServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void initdbMakesTheLedgerOnAnEmptyDatabaseOnly();
+    void serverKeepsTheRulesOfTheFiles();
+    void addressesAndConnectionFile();
+    void tillsAtOnceNeverSellTwiceNorPayTwice();
+    void migrateCopiesAShopAndVerifiesIt();
+};
+
+namespace {
+
+QString tool(const QString& name) {
+    return qEnvironmentVariable("LEDGER_BIN_DIR") + QLatin1Char('/') + name;
+}
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// The numbers a till printed, by the word before each ("sold 3 refused 7" → sold: 3, refused: 7).
+QMap<QString, int> counts(const QString& line) {
+    QMap<QString, int> result;
+    static const QRegularExpression pair(QStringLiteral("(\\w+) (\\d+)"));
+    for (auto it = pair.globalMatch(line); it.hasNext();) {
+        const auto m = it.next();
+        result[m.captured(1)] = m.captured(2).toInt();
+    }
+    return result;
+}
+
+// Writes to the business file of a folder as another tool would, checks of the columns off.
+void writeFile(const QString& folder, const QStringList& statements) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "file");
+        db.setDatabaseName(QDir(folder).filePath(Db::BusinessFile));
+        QVERIFY(db.open());
+        Db::exec(db, "PRAGMA ignore_check_constraints = ON");
+        for (const QString& sql : statements)
+            Db::exec(db, sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("file");
+}
+
+} // namespace
+
+void TestServer::initTestCase() {
+    if (!CoreFixture::onServer())
+        QSKIP("needs the test server (LEDGER_TEST_SERVER)");
+}
+
+void TestServer::initdbMakesTheLedgerOnAnEmptyDatabaseOnly() {
+    CoreFixture f;
+    const QString url = f.emptyServerDatabase();
+    QTemporaryDir till;
+    const QString folder = till.filePath("kasse2");
+    const Run made = run(tool("vandrel-ledger-initdb"), {"--server", url, folder});
+    QCOMPARE(made.err, QString());
+    QCOMPARE(made.code, 0);
+
+    // The folder points at the server; no password is written, and only its owner reads it.
+    const Server::Address address = Server::parseUrl(url);
+    QCOMPARE(Server::readConf(folder), address);
+    QFile conf(QDir(folder).filePath(Server::ConfFile));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(conf.readAll()).split('\n', Qt::SkipEmptyParts).size(), 4);
+    QCOMPARE(conf.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QVERIFY(Server::usesServer(folder));
+    QVERIFY(QFileInfo::exists(QDir(folder).filePath("print")));
+
+    {
+        QSqlDatabase db = Server::open("check", address);
+        QCOMPARE(Server::schemaProblem(db), QString());
+        for (const auto& [table, entries] : Schema::defaultLists())
+            QCOMPARE(Db::scalar(db, QStringLiteral("select count(*) from %1").arg(table)).toInt(),
+                     entries.size());
+        QCOMPARE(Db::scalar(db, "select run from a5 where ids = 8").toString(), QStringLiteral("0"));
+        // The newest first entry is inserted last: a list shows it on top.
+        QCOMPARE(Db::scalar(db, "select z1 from a3 order by zid desc limit 1").toString(),
+                 QStringLiteral("个"));
+    }
+    Db::closeConnection("check");
+
+    // A database that has the ledger already is never written over.
+    const Run again = run(tool("vandrel-ledger-initdb"), {"--server", url});
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.contains("不会覆盖"), qPrintable(again.err));
+    // A further till's folder for the ledger that is there.
+    const QString second = till.filePath("kasse3");
+    QCOMPARE(run(tool("vandrel-ledger-initdb"), {"--server", url, second}).code, 0);
+    QCOMPARE(Server::readConf(second), address);
+    // A folder with files of its own is not turned into a till of the server.
+    Schema::createDatabaseFiles(till.filePath("laden"));
+    QCOMPARE(run(tool("vandrel-ledger-initdb"), {"--server", url, till.filePath("laden")}).code, 1);
+    QVERIFY(!Server::usesServer(till.filePath("laden")));
+    QCOMPARE(run(tool("vandrel-ledger-initdb"), {"--server", "http://example/x"}).code, 1);
+    QCOMPARE(run(tool("vandrel-ledger-initdb"), {}).code, 2);
+}
+
+void TestServer::serverKeepsTheRulesOfTheFiles() {
+    CoreFixture f;
+    // A time that is no "yyyy-MM-dd HH:mm:ss", and a number that is no number, are refused.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             CoreFixture::exec("insert into aa (a1) values ('2026-12-9 10:30')"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, CoreFixture::exec("insert into aa (a1) values ('today')"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, CoreFixture::exec("insert into ab (b3, b4) values ('x', 'abc')"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, CoreFixture::exec("insert into ab (b3, b8) values ('x', '')"));
+    // Amounts are exact decimals.
+    const qint64 p = CoreFixture::product("盐", "3", "0.1");
+    CoreFixture::exec("update ab set b9 = b9 + 0.2 where bid = :a", {{":a", p}});
+    QCOMPARE(CoreFixture::scalar("select b9 = 0.5 from ab where bid = :a", {{":a", p}}).toBool(), true);
+
+    // Keys are never handed out twice, not even the key of a deleted last row.
+    const qint64 first = CoreFixture::insert("insert into aa (a2) values ('未结算')");
+    CoreFixture::exec("delete from aa where aid = :a", {{":a", first}});
+    const qint64 second = CoreFixture::insert("insert into aa (a2) values ('未结算')");
+    QVERIFY(second > first);
+    // The same after a restart of the till.
+    f.reopen();
+    CoreFixture::exec("delete from aa");
+    QVERIFY(CoreFixture::insert("insert into aa (a2) values ('未结算')") > second);
+    // Two products never share a barcode.
+    CoreFixture::exec("update ab set b13 = '6901234567892' where bid = :a", {{":a", p}});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             CoreFixture::exec("insert into ab (b3, b13) values ('y', '6901234567892')"));
+}
+
+void TestServer::addressesAndConnectionFile() {
+    const Server::Address tcp = Server::parseUrl("postgresql://kasse@192.168.1.10:5433/laden");
+    QCOMPARE(tcp.host, QStringLiteral("192.168.1.10"));
+    QCOMPARE(tcp.port, 5433);
+    QCOMPARE(tcp.database, QStringLiteral("laden"));
+    QCOMPARE(tcp.user, QStringLiteral("kasse"));
+    QCOMPARE(Server::parseUrl(tcp.url()), tcp);
+    const Server::Address socket =
+        Server::parseUrl("postgresql://kasse@/laden?host=/run/postgresql&port=5434");
+    QCOMPARE(socket.host, QStringLiteral("/run/postgresql"));
+    QCOMPARE(socket.port, 5434);
+    QCOMPARE(Server::parseUrl(socket.url()), socket);
+    QCOMPARE(Server::parseUrl("postgresql://kasse@server/laden").port, 5432);
+    // A password given in the URL stays in memory: the connection file never has it.
+    const Server::Address secret = Server::parseUrl("postgresql://kasse:geheim@server/laden");
+    QCOMPARE(secret.password, QStringLiteral("geheim"));
+    QTemporaryDir dir;
+    Server::writeConf(dir.path(), secret);
+    QFile conf(dir.filePath(Server::ConfFile));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QVERIFY(!conf.readAll().contains("geheim"));
+    QCOMPARE(Server::readConf(dir.path()).password, QString());
+    QCOMPARE(Server::readConf(dir.path()).host, QStringLiteral("server"));
+
+    for (const char* wrong : {"laden", "mysql://kasse@server/laden", "postgresql://server/laden",
+                              "postgresql://kasse@server/", "postgresql://kasse@server:0/laden"})
+        QVERIFY_THROWS_EXCEPTION(Refused, Server::parseUrl(QLatin1String(wrong)));
+    QFile incomplete(dir.filePath(Server::ConfFile));
+    QVERIFY(incomplete.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    incomplete.write("host=server\nuser=kasse\n");
+    incomplete.close();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Server::readConf(dir.path()));
+    QVERIFY(!Server::usesServer(QDir(dir.path()).filePath("nothing")));
+}
+
+void TestServer::tillsAtOnceNeverSellTwiceNorPayTwice() {
+    CoreFixture f;
+    // Ten products of ten units; prices 1 … 10.
+    for (int i = 1; i <= 10; ++i)
+        CoreFixture::product(QStringLiteral("商品%1").arg(i), "10", QString::number(i));
+    const QString till = tool("vandrel-ledger-till");
+
+    // Four tills try 250 sales each at the same moment.
+    QList<QProcess*> tills;
+    for (int i = 0; i < 4; ++i) {
+        auto* p = new QProcess(this);
+        p->start(till, {"sell", f.serverUrl(), "250", QString::number(1000 + i)});
+        tills << p;
+    }
+    QMap<QString, int> sales;
+    for (QProcess* p : tills) {
+        QVERIFY(p->waitForFinished(240000));
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        QCOMPARE(err, QString());
+        QCOMPARE(p->exitCode(), 0);
+        const auto c = counts(QString::fromLocal8Bit(p->readAllStandardOutput()));
+        QCOMPARE(c.value("sold") + c.value("refused"), 250);
+        for (auto it = c.begin(); it != c.end(); ++it)
+            sales[it.key()] += it.value();
+        delete p;
+    }
+    // Units sold = units that were there; no stock below zero; every sale stored whole (its
+    // order, its line, its stock-out record).
+    QCOMPARE(sales.value("sold"), 100);
+    QCOMPARE(sales.value("failed"), 0);
+    QCOMPARE(CoreFixture::scalar("select count(*) from ab where b4 <> 0").toInt(), 0);
+    QCOMPARE(CoreFixture::scalar("select count(*) from ab where b9 <> 0").toInt(), 0);
+    QCOMPARE(CoreFixture::scalar("select count(*) from aa").toInt(), 100);
+    QCOMPARE(CoreFixture::scalar("select sum(cast(k4 as numeric)) from ak").toInt(), 100);
+    QCOMPARE(CoreFixture::scalar("select sum(cast(e3 as numeric)) from ae").toInt(), 100);
+    QCOMPARE(CoreFixture::scalar("select count(*) from ak, aa where ak.k8 = cast(aa.aid as text)").toInt(),
+             100);
+    const int due = CoreFixture::scalar("select sum(a5) from aa").toInt();
+
+    // Three cards that together cannot pay everything; two tills pay the same orders in the same
+    // order, each from the order's card or, when its balance is too low, in cash.
+    for (int card = 1; card <= 3; ++card)
+        CoreFixture::insert(
+            "insert into aj (j1, j6, j9, j10) values ('会员', '先生', 100, '2026-12-01 08:00:00')");
+    QList<QProcess*> payers;
+    for (int i = 0; i < 2; ++i) {
+        auto* p = new QProcess(this);
+        p->start(till, {"pay", f.serverUrl(), "3"});
+        payers << p;
+    }
+    QMap<QString, int> paid;
+    for (QProcess* p : payers) {
+        QVERIFY(p->waitForFinished(240000));
+        QCOMPARE(QString::fromLocal8Bit(p->readAllStandardError()), QString());
+        QCOMPARE(p->exitCode(), 0);
+        const auto c = counts(QString::fromLocal8Bit(p->readAllStandardOutput()));
+        for (auto it = c.begin(); it != c.end(); ++it)
+            paid[it.key()] += it.value();
+        delete p;
+    }
+    // Each order paid once: by one till, the other told it was paid already.
+    QCOMPARE(paid.value("card") + paid.value("cash"), 100);
+    QCOMPARE(paid.value("already"), 100);
+    QCOMPARE(paid.value("failed"), 0);
+    QVERIFY(paid.value("card") > 0);
+    QVERIFY(paid.value("cash") > 0);
+    QCOMPARE(CoreFixture::scalar("select count(*) from aa where a2 <> '已结算'").toInt(), 0);
+    QCOMPARE(CoreFixture::scalar("select count(*) from aa where a6 <> a5").toInt(), 0);
+    QCOMPARE(CoreFixture::scalar("select count(*) from ag").toInt(), paid.value("card"));
+    QCOMPARE(CoreFixture::scalar("select count(distinct g5) from ag").toInt(), paid.value("card"));
+    QCOMPARE(CoreFixture::scalar("select sum(a6) from aa").toInt(), due);
+
+    // No card below zero, and every card's chain of payments holds: each record's balance is the
+    // one before less its amount, from the opening 100 to the card's balance now.
+    QCOMPARE(CoreFixture::scalar("select count(*) from aj where j9 < 0").toInt(), 0);
+    for (int card = 1; card <= 3; ++card) {
+        Currency balance = Currency::parse("100");
+        QSqlQuery records = CoreFixture::exec("select g2, g4 from ag where g6 = :c order by gid",
+                                              {{":c", QString::number(card)}});
+        while (records.next()) {
+            balance -= Currency::fromVariant(records.value(0));
+            QCOMPARE(Currency::fromVariant(records.value(1)).toString(), balance.toString());
+        }
+        QCOMPARE(
+            Currency::fromVariant(CoreFixture::scalar("select j9 from aj where jid = :c", {{":c", card}}))
+                .toString(),
+            balance.toString());
+    }
+}
+
+void TestServer::migrateCopiesAShopAndVerifiesIt() {
+    CoreFixture f;
+    QTemporaryDir shop;
+    Schema::createDatabaseFiles(shop.path());
+    writeFile(shop.path(),
+              {"insert into ab (b3, b4, b8, b9) values ('牛肉干 250g', 3, 0.1, 0.3)",
+               "insert into ab (b3, b4, b8, b9, b13) values ('可乐', 2.5, 12345678.9012, 30864197.253, "
+               "'6901234567892')",
+               "insert into aa (a1, a2, a4, a5) values ('2026-12-01 09:00:00', '未结算', '普通订单', 7.25)",
+               // an order of an older version without its amount
+               "insert into aa (a1, a2, a4, a5) values ('2026-12-02 09:00:00', '未结算', '普通订单', '')",
+               "insert into aa (a1, a2) values ('2026-12-03 09:00:00', '未结算')",
+               "delete from aa where aid = 3",
+               "insert into ak (k3, k4, k6, k8) values ('牛肉干 250g', '2', '0.1', '1')"});
+    const QString url = f.emptyServerDatabase();
+    const Run copied = run(tool("vandrel-ledger-migrate"), {shop.path(), url});
+    QCOMPARE(copied.err, QString());
+    QCOMPARE(copied.code, 0);
+    QVERIFY(copied.out.contains("copied and verified"));
+    QVERIFY(copied.out.contains("aa: 2 rows"));
+    {
+        QSqlDatabase db = Server::open("copy", Server::parseUrl(url));
+        QCOMPARE(Server::schemaProblem(db), QString());
+        QSqlQuery products = Db::exec(db, "select bid, b3, b4, b8::text, b9::text, b13 from ab order by bid");
+        QStringList rows;
+        while (products.next())
+            rows << QStringList{products.value(0).toString(), products.value(1).toString(),
+                                products.value(2).toString(), products.value(3).toString(),
+                                products.value(4).toString(), products.value(5).toString()}
+                        .join('|');
+        QCOMPARE(rows, QStringList({"1|牛肉干 250g|3|0.1|0.3|",
+                                    "2|可乐|2.5|12345678.9012|30864197.253|6901234567892"}));
+        QCOMPARE(Db::scalar(db, "select count(*) from aa where a5 is null").toInt(), 1);
+        // The pick lists and the settings row come from the files, not twice.
+        QCOMPARE(Db::scalar(db, "select count(*) from a3").toInt(), 10);
+        QCOMPARE(Db::scalar(db, "select count(*) from a5").toInt(), 1);
+        // Key 3 was given once by the file: the server goes on after it.
+        QCOMPARE(Db::scalar(db, "insert into aa (a2) values ('未结算') returning aid").toLongLong(),
+                 qint64(4));
+    }
+    Db::closeConnection("copy");
+
+    // A database that is not empty is refused.
+    const Run again = run(tool("vandrel-ledger-migrate"), {shop.path(), url});
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.contains("不是空的"), qPrintable(again.err));
+
+    // A stored amount that is no number stops the copy, names its row, and leaves nothing.
+    writeFile(shop.path(), {"update ab set b4 = 'viel' where bid = 2"});
+    const QString other = f.emptyServerDatabase();
+    const Run failed = run(tool("vandrel-ledger-migrate"), {shop.path(), other});
+    QCOMPARE(failed.code, 1);
+    QVERIFY2(failed.err.contains("bid 为 2") && failed.err.contains("b4"), qPrintable(failed.err));
+    QVERIFY(!failed.out.contains("verified"));
+    {
+        QSqlDatabase db = Server::open("other", Server::parseUrl(other));
+        QCOMPARE(Server::ledgerTablesPresent(db), 0);
+    }
+    Db::closeConnection("other");
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
