@@ -203,9 +203,23 @@ void TestServer::addressesAndConnectionFile() {
     QCOMPARE(socket.port, 5434);
     QCOMPARE(Server::parseUrl(socket.url()), socket);
     QCOMPARE(Server::parseUrl("postgresql://kasse@server/laden").port, 5432);
-    // A password given in the URL stays in memory: the connection file never has it.
-    const Server::Address secret = Server::parseUrl("postgresql://kasse:geheim@server/laden");
-    QCOMPARE(secret.password, QStringLiteral("geheim"));
+    // An address with a password is refused, and no message repeats the password, also where the
+    // address is wrong in other ways.
+    for (const char* withPassword :
+         {"postgresql://kasse:S3cretPW@server/laden", "postgresql://kasse:S3cretPW@server:0/laden",
+          "postgres://kasse:S3cret@PW@server:99999/laden", "postgresql://kasse:S3cretPW@/"}) {
+        try {
+            Server::parseUrl(QLatin1String(withPassword));
+            QFAIL(withPassword);
+        } catch (const Refused& e) {
+            QVERIFY2(!e.text().contains("S3cret") && e.text().contains("postgres"), qPrintable(e.text()));
+        }
+    }
+    QVERIFY(Server::withoutPassword("postgresql://kasse:S3cretPW@server/laden") ==
+            "postgresql://kasse@server/laden");
+    // A password given in the password dialog stays in memory: the connection file never has it.
+    Server::Address secret = Server::parseUrl("postgresql://kasse@server/laden");
+    secret.password = QStringLiteral("geheim");
     QTemporaryDir dir;
     Server::writeConf(dir.path(), secret);
     QFile conf(dir.filePath(Server::ConfFile));
